@@ -94,4 +94,28 @@ TEST(DbConnectionOpen, FailsWithCodeAndDescriptionAndNeverCreatesAFile) {
     EXPECT_EQ(messages.messages[0].caption, "Online NAX Reporting");
 }
 
+TEST(DatabaseNames, ServerConnectionsByFormAndPasswordsNeverShown) {
+    for (const char* server : {"postgresql://nax@db1/plant", "POSTGRES://h/p", "host=db1 dbname=plant",
+                               "  dbname = plant", "service=plant"})
+        EXPECT_TRUE(isServerConnection(server)) << server;
+    for (const char* file :
+         {"db1.sqlite", "/plant/NAX/db1.sqlite", "C:\\NAX\\db1.sqlite", "", "a b=c", "postgresql:/x", "=x"})
+        EXPECT_FALSE(isServerConnection(file)) << file;
+
+    // clang-format off
+    const std::pair<const char*, const char*> names[] = {
+        {"postgresql://nax:s3cret@db1:5432/plant", "postgresql://nax@db1:5432/plant"},
+        {"postgresql://nax:s3c@r:et@db1/plant", "postgresql://nax@db1/plant"},
+        {"postgresql://db1/plant?user=nax&password=s3cret&sslmode=require",
+         "postgresql://db1/plant?user=nax&sslmode=require"},
+        {"postgres://db1/plant?password=s3cret", "postgres://db1/plant"},
+        {"host=db1 password=s3cret dbname=plant", "host=db1 dbname=plant"},
+        {"host=db1 password = 'se cr\\'et' dbname=plant", "host=db1 dbname=plant"},
+        {"host=db1 passfile=/p/pgpass", "host=db1 passfile=/p/pgpass"},
+        {"/data/password=x.sqlite", "/data/password=x.sqlite"}};
+    // clang-format on
+    for (const auto& [name, shown] : names)
+        EXPECT_EQ(displayName(name), shown) << name;
+}
+
 } // namespace
