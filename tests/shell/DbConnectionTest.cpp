@@ -5,6 +5,8 @@
 #include "shell/DateLiterals.h"
 #include "shell/Dialect.h"
 #include "shell/Startup.h"
+#include "simulate/PlantSimulator.h"
+#include "support/NaxReportProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,20 +117,41 @@ TEST(DatabaseNames, ServerConnectionsByFormAndPasswordsNeverShown) {
          {"db1.sqlite", "/plant/NAX/db1.sqlite", "C:\\NAX\\db1.sqlite", "", "a b=c", "postgresql:/x", "=x"})
         EXPECT_FALSE(isServerConnection(file)) << file;
 
+    // Read by libpq itself: percent-encoded keys and escaped blanks too; host, port, database and
+    // user are all that is shown.
     // clang-format off
     const std::pair<const char*, const char*> names[] = {
-        {"postgresql://nax:s3cret@db1:5432/plant", "postgresql://nax@db1:5432/plant"},
-        {"postgresql://nax:s3c@r:et@db1/plant", "postgresql://nax@db1/plant"},
-        {"postgresql://db1/plant?user=nax&password=s3cret&sslmode=require",
-         "postgresql://db1/plant?user=nax&sslmode=require"},
-        {"postgres://db1/plant?password=s3cret", "postgres://db1/plant"},
+        {"postgresql://nax:s3cret@db1:5432/plant", "host=db1 port=5432 dbname=plant user=nax"},
+        {"postgresql://db1/plant?user=nax&password=s3cret&sslmode=require", "host=db1 dbname=plant user=nax"},
+        {"postgres://db1/plant?pass%77ord=s3cret", "host=db1 dbname=plant"},
         {"host=db1 password=s3cret dbname=plant", "host=db1 dbname=plant"},
         {"host=db1 password = 'se cr\\'et' dbname=plant", "host=db1 dbname=plant"},
-        {"host=db1 passfile=/p/pgpass", "host=db1 passfile=/p/pgpass"},
+        {"host=db1 password=s3\\ cret user=nax", "host=db1 user=nax"},
+        {"postgresql://nax@db1/plant?sslmode=nonsense=", "a PostgreSQL connection string that cannot be read"},
+        {"service=plant passfile=/p/pgpass", "the default PostgreSQL database"},
         {"/data/password=x.sqlite", "/data/password=x.sqlite"}};
     // clang-format on
     for (const auto& [name, shown] : names)
         EXPECT_EQ(displayName(name), shown) << name;
+
+    // The success line and the failures of both programs (no server listens on port 1).
+    for (const char* secret :
+         {"postgresql://nax:SECRET@127.0.0.1:1/plant", "postgresql://nax@127.0.0.1:1/plant?pass%77ord=SECRET",
+          "host=127.0.0.1 port=1 dbname=plant password=SECRET\\ LEAK"}) {
+        SimulationOptions options;
+        options.outPath = secret;
+        const QString shown = QString::fromStdString(summaryLine(options, {})) +
+                              test::runNaxReport(QStringLiteral("downtime-list|--db|$db|--from|2026-12-05 "
+                                                                "06:00|--to|2026-12-05 08:00"),
+                                                 QString::fromUtf8(secret))
+                                  .err +
+                              test::runProgram(QStringLiteral(NAX_SIMULATE_EXE), QStringLiteral("--out|$db"),
+                                               QString::fromUtf8(secret))
+                                  .err;
+        EXPECT_EQ(shown.count(QStringLiteral("host=127.0.0.1 port=1")), 3) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("SECRET")) || shown.contains(QStringLiteral("LEAK")))
+            << shown.toStdString();
+    }
 }
 
 TEST(DatabaseNames, CommandLineThenDataFolderThenNaxDb) {
