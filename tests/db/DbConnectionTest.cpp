@@ -1,5 +1,4 @@
-// The database layer on a real SQLite file: the dialect, date literals, database names and the
-// errors of a failed open.
+// The database layer on a real SQLite file.
 #include "db/DbConnection.h"
 #include "SimulateArguments.h"
 #include "base/DataFolder.h"
@@ -81,8 +80,7 @@ TEST(DatabaseNames, ServerConnectionsByFormAndPasswordsNeverShown) {
          {"db1.sqlite", "/plant/NAX/db1.sqlite", "C:\\NAX\\db1.sqlite", "", "a b=c", "postgresql:/x", "=x"})
         EXPECT_FALSE(isServerConnection(file)) << file;
 
-    // Read by libpq itself: percent-encoded keys and escaped blanks too; host, port, database and
-    // user are all that is shown.
+    // Read by libpq itself; host, port, database and user are all that is shown.
     // clang-format off
     const std::pair<const char*, const char*> names[] = {
         {"postgresql://nax:s3cret@db1:5432/plant", "host=db1 port=5432 dbname=plant user=nax"},
@@ -154,8 +152,7 @@ TEST_F(DialectTest, DateLiteralsBecomeSerials) {
     EXPECT_FALSE(db->execute("update TimeLost set DT_End = #2/30/2024# where Dt_ID = 1"));
 }
 
-// At open: a save waits out the data collector's write lock; a hot journal that a read-only open
-// cannot roll back asks for one read-write open.
+// A save waits out the collector's write lock; a hot journal asks for one read-write open.
 TEST(PlantOpen, BusyTimeoutAndHotJournals) {
     test::ScratchDir dir;
     test::makePlantDatabase(dir.file("plant.sqlite"));
